@@ -1,0 +1,90 @@
+// One connection to the service's database through Qt SQL, SQLite or
+// PostgreSQL, with cached prepared statements and the schema migrations.
+#pragma once
+
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include "server/server_config.h"
+
+namespace zorvanix::server {
+
+// A statement that failed. Handlers let it travel up to the HTTP front, which
+// rolls the transaction back (by unwinding it) and answers 500.
+class DatabaseError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+using Row = QVariantList;
+using Args = std::initializer_list<QVariant>;
+
+class Database {
+ public:
+  // spec: "sqlite:PATH" or "postgresql://user:pass@host:port/db".
+  static std::unique_ptr<Database> Open(const QString& spec, SqliteSync sync, QString* error);
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  bool IsPostgres() const { return postgres_; }
+
+  // Every row of a query, read at once so no statement stays open (an open
+  // SQLite read would hold back the WAL checkpoint).
+  std::vector<Row> Select(const char* sql, Args args = {});
+  std::optional<Row> SelectOne(const char* sql, Args args = {});
+  // An INSERT ... RETURNING id.
+  qint64 InsertReturningId(const char* sql, Args args = {});
+  // Rows changed.
+  int Execute(const char* sql, Args args = {});
+  // The same with arguments built at run time.
+  int ExecuteList(const char* sql, const QVariantList& args);
+
+  void Begin();
+  void Commit();
+  void Rollback();
+  bool InTransaction() const { return in_transaction_; }
+
+  // Creates the schema or brings it up to date, each step in a transaction.
+  bool Migrate(QString* error);
+  int SchemaVersion();
+
+ private:
+  Database(QString connection_name, bool postgres);
+  QSqlQuery& Run(const char* sql, const QVariant* args, qsizetype count);
+  bool ApplyPragmas(SqliteSync sync, QString* error);
+  void Throw(const QSqlQuery& query, const char* sql) const;
+
+  QString connection_name_;
+  bool postgres_ = false;
+  bool in_transaction_ = false;
+  QHash<const char*, QSqlQuery*> statements_;
+};
+
+// Begin on construction, roll back on destruction unless committed: a handler
+// that returns early or throws leaves nothing half done.
+class Transaction {
+ public:
+  explicit Transaction(Database& db) : db_(db) { db_.Begin(); }
+  ~Transaction() {
+    if (!done_) db_.Rollback();
+  }
+  void Commit() {
+    db_.Commit();
+    done_ = true;
+  }
+
+ private:
+  Database& db_;
+  bool done_ = false;
+};
+
+}  // namespace zorvanix::server
