@@ -52,8 +52,8 @@ using Args = std::initializer_list<QVariant>;
 
 class Database {
  public:
-  // spec: "sqlite:PATH" or "postgresql://user:pass@host:port/db".
-  static std::unique_ptr<Database> Open(const QString& spec, SqliteSync sync, QString* error);
+  // address: "sqlite:PATH" or "postgresql://user:pass@host:port/db".
+  static std::unique_ptr<Database> Open(const QString& address, SqliteSync sync, QString* error);
   ~Database();
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
