@@ -153,9 +153,12 @@ std::optional<ServerConfig> ParseServerArguments(const QStringList& given_argume
       QStringLiteral("host:port"));
   const QCommandLineOption database(
       QStringLiteral("database"),
-      QStringLiteral("Where the data lives: sqlite:PATH (default sqlite:./zorvanix.db) or "
-                     "postgresql://USER:PASSWORD@HOST:PORT/DBNAME. The schema is created or "
-                     "migrated on start."),
+      QStringLiteral("Where the data lives: sqlite:PATH (default sqlite:./zorvanix.db) or a "
+                     "PostgreSQL URI, postgresql://USER@HOST:PORT/DBNAME?OPTIONS, with libpq's "
+                     "options (sslmode, sslrootcert, connect_timeout, application_name, "
+                     "host=/run/postgresql for a local socket ...). Without a password in it, "
+                     "libpq takes PGPASSWORD or ~/.pgpass. The schema is created or migrated "
+                     "on start."),
       QStringLiteral("url"));
   const QCommandLineOption mail_spool(
       QStringLiteral("mail-spool"),
