@@ -8,17 +8,18 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <initializer_list>
 #include <memory>
-#include <atomic>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
+#include "server/database_lock.h"
 #include "server/server_config.h"
 
 namespace zorvanix::server {
@@ -28,6 +29,14 @@ namespace zorvanix::server {
 class DatabaseError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// The database cannot be reached just now (PostgreSQL restarting, the
+// network down): the request is refused with a "try again" answer, and the
+// next request tries to reconnect.
+class DatabaseUnavailable : public DatabaseError {
+ public:
+  using DatabaseError::DatabaseError;
 };
 
 // Copies the SQLite write-ahead log back into the database file from a
@@ -114,8 +123,15 @@ using Args = std::initializer_list<QVariant>;
 
 class Database {
  public:
-  // address: "sqlite:PATH" or "postgresql://user:pass@host:port/db".
+  // address: "sqlite:PATH" or a PostgreSQL connection URI
+  // ("postgresql://user:pass@host:port/db?sslmode=require&...", or
+  // "postgresql:///db?host=/run/postgresql" for a local socket).
   static std::unique_ptr<Database> Open(const QString& address, SqliteSync sync, QString* error);
+  // The libpq connection settings of a PostgreSQL URI, as keyword/value
+  // pairs (the password left out of the text of errors). Empty with *error
+  // set when the URI is not one or names an unknown or invalid setting.
+  static std::optional<std::vector<std::pair<QString, QString>>> PostgresSettings(
+      const QString& address, QString* error);
   ~Database();
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
@@ -150,6 +166,8 @@ class Database {
   quint64 Flushes() const { return flusher_ ? flusher_->Flushes() : 0; }
   void Rollback();
   bool InTransaction() const { return in_transaction_; }
+  // PostgreSQL: connections opened so far (1 + reconnections).
+  int Connections() const { return connections_; }
 
   // Creates the schema or brings it up to date, each step in a transaction.
   bool Migrate(QString* error);
@@ -164,6 +182,7 @@ class Database {
 
   QString connection_name_;
   bool postgres_ = false;
+  std::unique_ptr<SqliteFileLock> file_lock_;  // SQLite: this process alone on the file
   bool in_transaction_ = false;
   struct Statement {
     QSqlQuery* query = nullptr;
@@ -189,6 +208,38 @@ class Database {
   QString wal_path_;
   void CommitBatch();
   void BatchLost();
+
+  // --- PostgreSQL: the connection, healed after an outage, and the batch of
+  // requests that share one commit.
+  bool ConnectPostgres(QString* error);
+  // Reconnects when the connection was lost and no transaction depends on
+  // it; throws DatabaseUnavailable when the database stays out of reach.
+  void EnsureConnected();
+  // After a failed statement: notes whether the connection itself is gone.
+  bool CheckConnectionLost();
+  void DropStatements();
+  // A statement that cannot be prepared (BEGIN, SAVEPOINT, COMMIT ...).
+  bool PgControl(const char* sql, QString* failure = nullptr);
+  void PgBegin();
+  void PgCommit();
+  void PgRollback();
+  void PgScheduleCommit();
+  bool PgCommitBatch();
+  void PgBatchLost();
+  void PgScheduleDelivery();
+  void PgDeliver();
+  bool connection_lost_ = false;
+  bool release_pending_ = false;         // the last request's savepoint is still open
+  qint64 last_connect_failure_ms_ = -1;  // steady clock, ms
+  int connections_ = 0;
+  bool commit_scheduled_ = false;
+  struct PgWaiting {
+    std::function<void(bool)> done;
+    bool lost = false;
+    bool settled = false;  // its batch has committed or was lost
+  };
+  std::vector<PgWaiting> pg_waiting_;
+  QObject owner_;  // runs the scheduled batch commit on the owning thread
 };
 
 // Begin on construction, roll back on destruction unless committed: a handler

@@ -72,6 +72,19 @@ QString ConfigFileArgument(const QStringList& arguments) {
 
 }  // namespace
 
+std::optional<Subnet> ParseSubnet(const QString& text) {
+  const QString trimmed = text.trimmed();
+  if (trimmed.isEmpty()) return std::nullopt;
+  if (!trimmed.contains(u'/')) {
+    const QHostAddress address(trimmed);
+    if (address.isNull()) return std::nullopt;
+    return Subnet{address, address.protocol() == QAbstractSocket::IPv6Protocol ? 128 : 32};
+  }
+  const Subnet subnet = QHostAddress::parseSubnet(trimmed);
+  if (subnet.first.isNull() || subnet.second < 0) return std::nullopt;
+  return subnet;
+}
+
 QTimeZone ServiceTimeZone(const ServerConfig& config) {
   QTimeZone zone(config.time_zone.toUtf8());
   if (zone.isValid()) return zone;
@@ -153,9 +166,12 @@ std::optional<ServerConfig> ParseServerArguments(const QStringList& given_argume
       QStringLiteral("host:port"));
   const QCommandLineOption database(
       QStringLiteral("database"),
-      QStringLiteral("Where the data lives: sqlite:PATH (default sqlite:./zorvanix.db) or "
-                     "postgresql://USER:PASSWORD@HOST:PORT/DBNAME. The schema is created or "
-                     "migrated on start."),
+      QStringLiteral("Where the data lives: sqlite:PATH (default sqlite:./zorvanix.db) or a "
+                     "PostgreSQL URI, postgresql://USER@HOST:PORT/DBNAME?OPTIONS, with libpq's "
+                     "options (sslmode, sslrootcert, connect_timeout, application_name, "
+                     "host=/run/postgresql for a local socket ...). Without a password in it, "
+                     "libpq takes PGPASSWORD or ~/.pgpass. The schema is created or migrated "
+                     "on start."),
       QStringLiteral("url"));
   const QCommandLineOption mail_spool(
       QStringLiteral("mail-spool"),
@@ -164,8 +180,9 @@ std::optional<ServerConfig> ParseServerArguments(const QStringList& given_argume
       QStringLiteral("dir"));
   const QCommandLineOption smtp(
       QStringLiteral("smtp"),
-      QStringLiteral("Send mail through this SMTP relay instead of the spool: smtp://HOST:PORT "
-                     "(plain SMTP, no login)."),
+      QStringLiteral("Send mail through this SMTP relay instead of the spool: smtp://HOST[:PORT] "
+                     "(STARTTLS, see --smtp-starttls) or smtps://HOST[:PORT] (TLS); login with "
+                     "--smtp-user."),
       QStringLiteral("url"));
   const QCommandLineOption mail_from(
       QStringLiteral("mail-from"),
@@ -243,11 +260,54 @@ std::optional<ServerConfig> ParseServerArguments(const QStringList& given_argume
                      "starts a comment. Options on the command line override the file. Keeps "
                      "the database password out of the process list."),
       QStringLiteral("file"));
+  // --- Edge: proxies and mail (kept together).
+  const QCommandLineOption trusted_proxy(
+      QStringLiteral("trusted-proxy"),
+      QStringLiteral("A reverse proxy in front of the service, ADDRESS or ADDRESS/PREFIX (IPv4 or "
+                     "IPv6; repeat for several). Only from these peers is X-Forwarded-For "
+                     "believed: the client is its right-most address that is not itself a "
+                     "trusted proxy, and the limits per address count that client."),
+      QStringLiteral("address[/prefix]"));
+  const QCommandLineOption smtp_user(
+      QStringLiteral("smtp-user"),
+      QStringLiteral("Log in to the SMTP relay (AUTH) as this user; the password is "
+                     "smtp-password in the --config file or ZORVANIX_SMTP_PASSWORD, never the "
+                     "command line."),
+      QStringLiteral("name"));
+  const QCommandLineOption smtp_password(
+      QStringLiteral("smtp-password"),
+      QStringLiteral("Only in the --config file: the password of --smtp-user."),
+      QStringLiteral("password"));
+  const QCommandLineOption smtp_starttls(
+      QStringLiteral("smtp-starttls"),
+      QStringLiteral("For smtp:// relays: if-offered (default; required as soon as --smtp-user "
+                     "is set, so a password never travels in clear), required or off. "
+                     "smtps:// relays speak TLS from the first byte."),
+      QStringLiteral("if-offered|required|off"));
+  const QCommandLineOption smtp_ca_file(
+      QStringLiteral("smtp-ca-file"),
+      QStringLiteral("Check the relay's TLS certificate against these PEM certificates instead "
+                     "of the system's (a school's own relay)."),
+      QStringLiteral("file"));
+  const QCommandLineOption smtp_timeout(
+      QStringLiteral("smtp-timeout"),
+      QStringLiteral("Seconds a mail may take to reach the relay or sendmail, connection "
+                     "included (default 20); past it the code request is refused."),
+      QStringLiteral("seconds"));
+  const QCommandLineOption sendmail(
+      QStringLiteral("sendmail"),
+      QStringLiteral("Hand mail to this local sendmail program (such as /usr/sbin/sendmail) "
+                     "instead of SMTP or the spool."),
+      QStringLiteral("program"));
   for (const auto* option :
        {&config_file, &help, &version, &listen, &database, &mail_spool, &smtp, &mail_from, &vendor,
         &vendor_version, &seed_demo, &password_cost, &sqlite_sync, &max_body, &account_failures,
         &address_failures, &failure_window, &no_access_log, &time_zone, &no_sign_up,
         &sign_ups_per_hour, &log_file}) {
+    parser.addOption(*option);
+  }
+  for (const auto* option : {&trusted_proxy, &smtp_user, &smtp_password, &smtp_starttls,
+                             &smtp_ca_file, &smtp_timeout, &sendmail}) {
     parser.addOption(*option);
   }
 
@@ -310,6 +370,49 @@ std::optional<ServerConfig> ParseServerArguments(const QStringList& given_argume
   };
   for (const QString& complaint : complaints) {
     if (!complaint.isEmpty()) return fail(complaint);
+  }
+  // --- Edge: proxies and mail.
+  for (const QString& text : parser.values(trusted_proxy)) {
+    const std::optional<Subnet> subnet = ParseSubnet(text);
+    if (!subnet) {
+      return fail(QStringLiteral("--trusted-proxy wants ADDRESS[/PREFIX], not %1").arg(text));
+    }
+    config.trusted_proxies.append(*subnet);
+  }
+  for (const QString& a : given_arguments.mid(1)) {
+    if (a == u"--") break;
+    if (a == u"--smtp-password" || a.startsWith(u"--smtp-password=")) {
+      return fail(QStringLiteral(
+          "smtp-password belongs in the --config file (or ZORVANIX_SMTP_PASSWORD): on the "
+          "command line every user of the machine can read it"));
+    }
+  }
+  if (parser.isSet(smtp_user)) config.smtp_user = parser.value(smtp_user);
+  config.smtp_password = parser.isSet(smtp_password)
+                             ? parser.value(smtp_password)
+                             : qEnvironmentVariable("ZORVANIX_SMTP_PASSWORD");
+  if (parser.isSet(smtp_ca_file)) config.smtp_ca_file = parser.value(smtp_ca_file);
+  if (parser.isSet(sendmail)) config.sendmail = parser.value(sendmail);
+  const QString edge_complaints[] = {
+      ReadChoice(parser, smtp_starttls,
+                 {{QLatin1String("if-offered"), SmtpStartTls::kIfOffered},
+                  {QLatin1String("required"), SmtpStartTls::kRequired},
+                  {QLatin1String("off"), SmtpStartTls::kOff}},
+                 &config.smtp_starttls),
+      ReadPositive(parser, smtp_timeout, 3600, &config.smtp_timeout_seconds),
+  };
+  for (const QString& complaint : edge_complaints) {
+    if (!complaint.isEmpty()) return fail(complaint);
+  }
+  if (!config.smtp.isEmpty() && !config.smtp.startsWith(u"smtp://") &&
+      !config.smtp.startsWith(u"smtps://")) {
+    return fail(QStringLiteral("--smtp wants smtp://HOST[:PORT] or smtps://HOST[:PORT], not %1")
+                    .arg(config.smtp));
+  }
+  if (!config.smtp_user.isEmpty() && config.smtp_starttls == SmtpStartTls::kOff &&
+      config.smtp.startsWith(u"smtp://")) {
+    return fail(QStringLiteral("--smtp-user with --smtp-starttls off would send the password "
+                               "in clear; use required or an smtps:// relay"));
   }
   return config;
 }
