@@ -45,20 +45,51 @@ class DatabaseUnavailable : public DatabaseError {
 // Copies the SQLite write-ahead log back into the database file from a
 // thread of its own, so the disk flushes of a checkpoint never hold up the
 // thread that answers requests.
+//
+// Under a steady stream of changes these copies never catch up with the
+// last commit, and SQLite starts the log over only when a write begins with
+// every frame copied; so the log would grow without end. Once it is longer
+// than its limit the checkpointer says so (LogLong); the owner then stops
+// opening new batches for a moment (reads go on), the checkpointer copies
+// the few frames left (CatchUp), and the next write starts the log over.
+// No checkpoint ever runs on the serving connection.
 class WalCheckpointer {
  public:
-  explicit WalCheckpointer(QString path);
+  // on_long runs on the owner's thread when the log has passed the limit.
+  WalCheckpointer(QString path, qint64 limit_bytes, QObject* owner,
+                  std::function<void()> on_long);
   ~WalCheckpointer();
   WalCheckpointer(const WalCheckpointer&) = delete;
   WalCheckpointer& operator=(const WalCheckpointer&) = delete;
 
+  // The last checkpoint found the log longer than the limit.
+  bool LogLong() const { return log_long_.load(); }
+  // Copies what it can of the log now (to the end, retrying for a short
+  // time, when to_end), then runs done on the owner's thread.
+  void CatchUp(std::function<void()> done, bool to_end);
+  // Times the log was found fully copied by CatchUp.
+  quint64 CatchUps() const { return catch_ups_.load(); }
+
  private:
   void Run();
+  // One PASSIVE checkpoint; true when nothing of the log is left to copy.
+  bool Checkpoint(QSqlQuery& query);
 
   QString path_;
+  qint64 limit_bytes_;
+  QObject* owner_;
+  std::function<void()> on_long_;
+  std::atomic<bool> log_long_{false};
+  std::atomic<quint64> catch_ups_{0};
+  qint64 page_bytes_ = 4096;
   std::mutex mutex_;
   std::condition_variable wake_;
   bool stop_ = false;
+  struct Request {
+    std::function<void()> done;
+    bool to_end = false;
+  };
+  std::vector<Request> catch_up_;  // under mutex_
   std::thread thread_;
 };
 
@@ -129,7 +160,16 @@ class Database {
   // address: "sqlite:PATH" or a PostgreSQL connection URI
   // ("postgresql://user:pass@host:port/db?sslmode=require&...", or
   // "postgresql:///db?host=/run/postgresql" for a local socket).
-  static std::unique_ptr<Database> Open(const QString& address, SqliteSync sync, QString* error);
+  // log_limit_bytes: SQLite, how long the write-ahead log may grow before it
+  // is started over (see WalCheckpointer).
+  static std::unique_ptr<Database> Open(const QString& address, SqliteSync sync, QString* error,
+                                        qint64 log_limit_bytes = kDefaultLogLimitBytes);
+  static constexpr qint64 kDefaultLogLimitBytes = 32 << 20;
+  // A connection that only reads, for a reader thread (created and used on
+  // that thread): on SQLite it sees the last committed state and never
+  // writes or checkpoints; on PostgreSQL it heals after an outage as the
+  // main connection does.
+  static std::unique_ptr<Database> OpenReader(const QString& address, QString* error);
   // The libpq connection settings of a PostgreSQL URI, as keyword/value
   // pairs (the password left out of the text of errors). Empty with *error
   // set when the URI is not one or names an unknown or invalid setting.
@@ -162,6 +202,22 @@ class Database {
   // done(false) when the change it waited for could not be committed after
   // all (its batch was lost, see below); the answer is then a failure.
   void WhenDurable(std::function<void(bool)> done);
+  // Runs done once every change committed so far is durable: what a read on
+  // another connection can have seen. At once on PostgreSQL and with
+  // --sqlite-sync normal.
+  void WhenCommittedDurable(std::function<void(bool)> done);
+  // The mark of the writes so far, and whether the writes up to a mark are
+  // committed (visible to the other connections).
+  quint64 WrittenMark() const { return written_; }
+  bool Committed(quint64 mark) const {
+    return mark <= committed_ || (!batch_open_ && !in_transaction_);
+  }
+  // While the checkpointer catches up with the log, no new batch opens:
+  // the service holds back its writes and runs them in order afterwards.
+  bool WritesHeld() const { return writes_held_; }
+  void WhenWritable(std::function<void()> run);
+  // Times the log was started over after a catch-up (SQLite).
+  quint64 LogCatchUps() const { return checkpointer_ ? checkpointer_->CatchUps() : 0; }
   // Called when a batch of changes already answered inside the service (but
   // not yet sent) could not be committed: caches built from it must go.
   void OnBatchLost(std::function<void()> hook) { on_batch_lost_ = std::move(hook); }
@@ -204,7 +260,17 @@ class Database {
   std::function<void()> on_batch_lost_;
   bool Control(const char* sql);
   void MaybeCommitBatch();
-  void RestartLogIfLong();
+  // Between two batches, when the log is long: hold writes back while the
+  // checkpointer copies what is left of it.
+  void MaybeCatchUpLog();
+  void ReleaseWrites();
+  // Idle, copying most of a long log while writes go on, ready to hold the
+  // writes for the rest, holding them.
+  enum class LogPhase { kIdle, kCopying, kReady, kHolding };
+  LogPhase log_phase_ = LogPhase::kIdle;
+  qint64 log_limit_bytes_ = kDefaultLogLimitBytes;
+  bool writes_held_ = false;
+  std::vector<std::function<void()>> held_writes_;
   QString wal_path_;
   void CommitBatch();
   void BatchLost();
